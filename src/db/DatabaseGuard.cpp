@@ -921,6 +921,7 @@ void DatabaseGuard::followRoundLocked(const DatabaseFiles::LogIndex& index)
         m_map.header.salts = index.salts;
         m_map.header.roundChecksum = DatabaseFiles::logHeaderChecksum(header);
         m_map.header.frames = 0;
+        m_map.header.reached = 0;
         m_map.header.frameChecksum = m_map.header.roundChecksum;
         m_map.header.whole = false;
         m_map.header.cut = false;
@@ -1356,6 +1357,7 @@ bool DatabaseGuard::noteRoundHere(const QByteArray& logHeader)
     m_map.header.salts = salts;
     m_map.header.roundChecksum = DatabaseFiles::logHeaderChecksum(logHeader);
     m_map.header.frames = 0;
+    m_map.header.reached = 0;
     m_map.header.frameChecksum = m_map.header.roundChecksum;
     m_map.header.whole = false;
     // Begun while a change of the file is being told, its commits may be made from another file's pages.
@@ -1407,6 +1409,7 @@ void DatabaseGuard::roundNotBegunHere(const QByteArray& logHeader)
     header.salts = before->header.salts;
     header.roundChecksum = before->header.roundChecksum;
     header.frames = before->header.frames;
+    header.reached = before->header.reached;
     header.frameChecksum = before->header.frameChecksum;
     header.whole = before->header.whole;
     header.cut = before->header.cut;
@@ -1943,6 +1946,8 @@ DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex&
         m_map.header.frames = target;
         m_map.header.frameChecksum = DatabaseFiles::frameChecksum(lastHeader);
     }
+    if (!hashes.isEmpty())
+        m_map.header.reached = std::max(m_map.header.reached, std::min(target, index.frames));
     const bool whole = !failed && m_map.header.frames == index.frames;
     m_map.header.whole = whole;
     m_map.header.stat = *stat;

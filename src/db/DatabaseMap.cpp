@@ -18,6 +18,7 @@ constexpr char magic[7] = { 'P', 'V', 'M', 'A', 'P', 0, 0 };
 constexpr char version = 2;
 constexpr int headerBytes = 128;
 constexpr int headerHashAt = 120;
+constexpr int reachedAt = 104;
 constexpr quint32 racyFlag = 1;
 constexpr quint32 pagesKnownFlag = 2;
 constexpr quint32 hasRoundFlag = 4;
@@ -58,6 +59,7 @@ QByteArray encodeHeader(const DatabaseMap::Header& header, quint32 pages)
     std::memcpy(bytes.data() + 88, header.roundChecksum.leftJustified(8, '\0', true).constData(), 8);
     // Zero in maps written before it was noted: not told.
     put<qint64>(bytes, 96, header.stat.bornNs);
+    put<quint32>(bytes, reachedAt, header.reached);
     put<quint64>(bytes, headerHashAt, XXH64(bytes.constData(), headerHashAt, 0));
     return bytes;
 }
@@ -130,10 +132,12 @@ std::optional<DatabaseMap> DatabaseMap::read(const QString& mapFile)
     map.header.frameChecksum = head.mid(72, 8);
     map.header.roundChecksum = head.mid(88, 8);
     map.header.notedAhead = flags & notedAheadFlag;
+    map.header.reached = get<quint32>(head, reachedAt);
     if (firstVersion) {
         map.header.hasRound = false;
         map.header.notedAhead = false;
         map.header.cut = false;
+        map.header.reached = 0;
     }
     if (map.header.pageSize < 512 || map.header.pageSize > 65536)
         return std::nullopt;
@@ -170,6 +174,20 @@ bool DatabaseMap::save(const QString& mapFile) const
 bool DatabaseMap::saveChanges(int fd, const QList<quint32>& changed, quint32 pagesBefore, bool sync) const
 {
     const auto count = quint32(pages.size());
+    // Entries that may hold frames past what the header on the disk notes as reached: it notes them first, so that
+    // a write that fails or a kill before the new header leaves a map that vouches for no older part of the round.
+    if (!changed.isEmpty() || count > pagesBefore) {
+        QByteArray head(headerBytes, '\0');
+        if (::pread(fd, head.data(), headerBytes, 0) == headerBytes
+            && get<quint64>(head, headerHashAt) == XXH64(head.constData(), headerHashAt, 0)
+            && head.mid(64, 8) == header.salts.leftJustified(8, '\0', true)
+            && get<quint32>(head, reachedAt) < header.reached) {
+            put<quint32>(head, reachedAt, header.reached);
+            put<quint64>(head, headerHashAt, XXH64(head.constData(), headerHashAt, 0));
+            if (!writeAll(fd, head, 0))
+                return false;
+        }
+    }
     for (const quint32 page : changed) {
         if (page >= 1 && page <= count && !writeAll(fd, entry(pages[page - 1]), headerBytes + qint64(page - 1) * 8))
             return false;
@@ -190,6 +208,11 @@ bool DatabaseMap::saveChanges(int fd, const QList<quint32>& changed, quint32 pag
 }
 
 bool DatabaseMap::continuedBy(const DatabaseFiles::CommittedLog& log) const
+{
+    return notesUpTo(log) && log.frames() >= header.reached;
+}
+
+bool DatabaseMap::notesUpTo(const DatabaseFiles::CommittedLog& log) const
 {
     if (log.pageSize != header.pageSize || !header.hasRound || !header.notedAhead || log.salts != header.salts
         || log.headerChecksum != header.roundChecksum)

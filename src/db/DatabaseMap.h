@@ -50,6 +50,10 @@ public:
         // the application, and whether it was replaced was not told yet. A start reads the log in only up to there.
         bool cut = false;
         quint32 cutFrames = 0;
+        // The furthest frame of the round a checkpoint may have copied into the pages (one that failed may have
+        // written any of those it set out to copy, past `frames`): a log of the round shorter than that is an older
+        // part of it, which the file no longer holds. Zero in maps written before it was noted.
+        quint32 reached = 0;
     };
 
     Header header;
@@ -65,12 +69,16 @@ public:
     [[nodiscard]] bool save(const QString& mapFile) const;
     // Brings the map open as `fd` up to date in place: the entries of the pages given (and those past its old end),
     // then the header; with sync, waits for the disk. False (errno set) when a write or the sync failed: the map on
-    // the disk may then be behind, never torn (the header goes last and carries its own hash).
+    // the disk may then be behind, never torn (the header goes last and carries its own hash), and never vouches for
+    // a log shorter than the entries written may hold (the header on the disk notes `reached` before they go).
     [[nodiscard]] bool saveChanges(int fd, const QList<quint32>& changed, quint32 pagesBefore, bool sync) const;
     // Whether the log's committed frames continue the round the map noted ahead: the very round (salts and header),
-    // holding at least the frames the pages hold, the last of them as noted. A map that noted no round, or noted one
-    // only after it began, vouches for no log.
+    // holding at least the frames the pages hold, the last of them as noted, and every frame a checkpoint may have
+    // copied into them. A map that noted no round, or noted one only after it began, vouches for no log.
     bool continuedBy(const DatabaseFiles::CommittedLog& log) const;
+    // As continuedBy, for a log that may end before `reached`: a part of it that is read in up to where the map
+    // trusts it.
+    bool notesUpTo(const DatabaseFiles::CommittedLog& log) const;
     // The hash of a page that is all zeros, as a page past the file's end reads.
     static quint64 zeroPageHash(int pageSize);
 };

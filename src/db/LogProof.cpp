@@ -159,7 +159,7 @@ std::optional<LogProof> proveWithoutReading(const QString& path, const std::opti
     if (!map->header.hasRound || !map->header.notedAhead)
         return notShown(QStringLiteral("the file's map noted no such changes (a backup of it was put back, or another "
                                        "program made them)"));
-    if (!map->continuedBy(log) || !map->continuedBy(trusted(map, log)))
+    if (!map->continuedBy(log) || !map->notesUpTo(trusted(map, log)))
         return notShown(QStringLiteral("they were made on another state of the database file"));
     const std::optional<DatabaseFiles::Stamp> stat = DatabaseFiles::statOf(path);
     if (!stat || stat->size == 0)

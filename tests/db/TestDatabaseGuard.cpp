@@ -474,14 +474,21 @@ private slots:
         QTest::addRow("seed 2260315, a small file") << quint64(2260315) << 1;
         // An older copy written over the file in place by cp while a checkpoint (retried after a full disk) wrote the
         // log into it: the pages it wrote after the copy passed them stayed, and the next start opened a file that was
-        // neither, not whole (1600850). 2230242, alike, is no row: in some runs the application tells nothing replaced
-        // after that copy, not yet traced.
-        QTest::addRow("seed 1600850, a small file") << quint64(1600850) << 1;
+        // neither, not whole (1600850, 2230242). The checkpoint may also write back every page the copy changed (one
+        // retried from the log's first frame): the file is then the application's own, and nothing is replaced, which
+        // the oracle held to be a failure to tell (2230242, in some runs).
+        for (const quint64 seed : { quint64(1600850), quint64(2230242) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
         // The file deleted and a copy put back while a full disk failed the rename of the log: the file went into a
         // kept set with its map, the log stayed beside the path. The copy was not whole alone, so the next start read
         // that log into it ("Apply Them" by default), found the result broken, and kept the log with the copy, apart
         // from the file it was written for (2610300).
         QTest::addRow("seed 2610300, a small file") << quint64(2610300) << 1;
+        // A backup of the folder taken while the application ran, put back by cp -a after a crash: its log, an older
+        // part of the round the crashed run went on with, was kept with that run's file as its own, since the map
+        // named the round; but the map's entries held pages of later frames, written in place while the header that
+        // was to say so failed (an I/O error), and the set did not open whole (2610759).
+        QTest::addRow("seed 2610759, a file of 300 MB") << quint64(2610759) << 300;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

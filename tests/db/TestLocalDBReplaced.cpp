@@ -1319,6 +1319,47 @@ private slots:
         QCOMPARE(setAsideFiles(path), kept);
     }
 
+    // A backup of the folder taken while Pavonet ran holds an older part of the log's round; the run went on with it,
+    // and a checkpoint that met a full disk copied part of the later frames into the file (the map holds the pages it
+    // wrote). Put back over the folder after a crash, that log is the backup's: never read into the file the crashed
+    // run had open, which holds pages past it, and kept whole with the backup's file, or read into it.
+    void aFolderBackupTakenWhileRunningKeepsItsLogWithItsOwnFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bak")));
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(2000)), QStringLiteral("ok"));
+            QVERIFY(app.quit());
+        }
+        QString backupState;
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'backup';")), QStringLiteral("ok"));
+            backupState = rawRun(path, rowsOfT);
+            runCommand(
+                QStringLiteral("cd '%1' && cp -a qorvlocal.db qorvlocal.db-wal qorvlocal.db-shm bak/").arg(dir.path()));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = -v, pad = 'later';")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("fault db write 10 enospc")), QStringLiteral("ok"));
+            QVERIFY(app.run(QStringLiteral("checkpoint")).startsWith(u"failed"));
+            QVERIFY(app.crash());
+        }
+        runCommand(QStringLiteral("cd '%1' && cp -a bak/qorvlocal.db bak/qorvlocal.db-wal bak/qorvlocal.db-shm .")
+                       .arg(dir.path()));
+
+        LocalDB db(path);
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        if (db.scalar(rowsOfT) == backupState)
+            return;
+        const QStringList kept = setAsideFiles(path);
+        const auto backups = std::count_if(kept.cbegin(), kept.cend(), [&](const QString& file) {
+            return readKept(path, tagOf(file), rowsOfT) == backupState
+                && readKept(path, tagOf(file), QStringLiteral("PRAGMA integrity_check;")) == u"ok";
+        });
+        QVERIFY2(backups > 0, qPrintable(db.openNotice().value_or(QStringLiteral("no notice"))));
+    }
+
     void theFileACrashedRunHadOpenIsKeptWithItsLog()
     {
         QTemporaryDir dir;

@@ -1712,6 +1712,19 @@ private:
                   const std::optional<Lost>& ownLog = std::nullopt, std::optional<bool> crashFirst = std::nullopt)
     {
         const State before = m_expected;
+        const bool crash = crashFirst.value_or(m_rng.bounded(4) == 0);
+        // Written over in place while a checkpoint copied the log in, from its first frame again (retried after a
+        // fault): every page the copy changed may have been written back, and the file is then the application's
+        // own. Nothing replaced is right then, and only then: the file with its log reads as the last commit, whole.
+        std::optional<std::optional<QString>> answer;
+        if (!crash && inPlace && m_app) {
+            answer = ask(QStringLiteral("settle"));
+            QString why;
+            if (answer == u"ok" && stateOfFiles(m_path, m_path + QStringLiteral("-wal"), why) == before) {
+                note(QStringLiteral("(the copy written back by a checkpoint)"));
+                return toldNone();
+            }
+        }
         // m_expected is the file put in place from here on, so the write that met a fault before the act is noted
         // now: its frames may be in the log kept with the file it was written for.
         const std::optional<State> uncertainBefore = m_uncertain;
@@ -1726,14 +1739,14 @@ private:
                                                told);
             m_pending.lost.last().uncertain = uncertainBefore;
         };
-        if (crashFirst.value_or(m_rng.bounded(4) == 0)) {
+        if (crash) {
             note(QStringLiteral("(a crash before the application could tell)"));
             stopApp(true);
             lostHere(false);
             startApp(anyStart());
             return;
         }
-        if (!settle(true)) {
+        if (!settle(true, answer)) {
             if (m_died)
                 lostHere(false);
             return;
@@ -1895,12 +1908,13 @@ private:
 
     // ---- Checks -------------------------------------------------------------------------------------------------
 
-    // Looks until the application told what changed; `gone` is what it must have told.
-    bool settle(bool gone)
+    // Looks until the application told what changed (`asked`: the answer to a look already asked); `gone` is what it
+    // must have told.
+    bool settle(bool gone, const std::optional<std::optional<QString>>& asked = std::nullopt)
     {
         if (!m_app)
             return true;
-        const std::optional<QString> answer = ask(QStringLiteral("settle"));
+        const std::optional<QString> answer = asked ? *asked : ask(QStringLiteral("settle"));
         if (!answer) {
             diedWhileTelling();
             return false;
