@@ -1712,19 +1712,8 @@ private:
                   const std::optional<Lost>& ownLog = std::nullopt, std::optional<bool> crashFirst = std::nullopt)
     {
         const State before = m_expected;
-        const bool crash = crashFirst.value_or(m_rng.bounded(4) == 0);
-        // Written over in place while a checkpoint copied the log in, from its first frame again (retried after a
-        // fault): every page the copy changed may have been written back, and the file is then the application's
-        // own. Nothing replaced is right then, and only then: the file with its log reads as the last commit, whole.
-        std::optional<std::optional<QString>> answer;
-        if (!crash && inPlace && m_app) {
-            answer = ask(QStringLiteral("settle"));
-            QString why;
-            if (answer == u"ok" && stateOfFiles(m_path, m_path + QStringLiteral("-wal"), why) == before) {
-                note(QStringLiteral("(the copy written back by a checkpoint)"));
-                return toldNone();
-            }
-        }
+        const Pending pendingBefore = m_pending;
+        const std::optional<QByteArray> putInPlaceBefore = m_putInPlace;
         // m_expected is the file put in place from here on, so the write that met a fault before the act is noted
         // now: its frames may be in the log kept with the file it was written for.
         const std::optional<State> uncertainBefore = m_uncertain;
@@ -1739,12 +1728,26 @@ private:
                                                told);
             m_pending.lost.last().uncertain = uncertainBefore;
         };
-        if (crash) {
+        if (crashFirst.value_or(m_rng.bounded(4) == 0)) {
             note(QStringLiteral("(a crash before the application could tell)"));
             stopApp(true);
             lostHere(false);
             startApp(anyStart());
             return;
+        }
+        std::optional<std::optional<QString>> answer;
+        if (m_app)
+            answer = ask(QStringLiteral("settle"));
+        // Written over in place while a checkpoint copied the log in, from its first frame again (retried after a
+        // fault): every page the copy changed may have been written back, and the file is then the application's
+        // own. Nothing replaced is right then, and only then: the file with its log reads as the last commit, whole.
+        QString why;
+        if (inPlace && answer == u"ok" && stateOfFiles(m_path, m_path + QStringLiteral("-wal"), why) == before) {
+            note(QStringLiteral("(the copy written back by a checkpoint)"));
+            m_pending = pendingBefore;
+            m_putInPlace = putInPlaceBefore;
+            m_expected = before;
+            return toldNone();
         }
         if (!settle(true, answer)) {
             if (m_died)
@@ -1912,7 +1915,7 @@ private:
     // must have told.
     bool settle(bool gone, const std::optional<std::optional<QString>>& asked = std::nullopt)
     {
-        if (!m_app)
+        if (!asked && !m_app)
             return true;
         const std::optional<QString> answer = asked ? *asked : ask(QStringLiteral("settle"));
         if (!answer) {
