@@ -489,6 +489,12 @@ private slots:
         // named the round; but the map's entries held pages of later frames, written in place while the header that
         // was to say so failed (an I/O error), and the set did not open whole (2610759).
         QTest::addRow("seed 2610759, a file of 300 MB") << quint64(2610759) << 300;
+        // The oracle's own picture: another program's commit began a round beside an application whose every write of
+        // the file failed on a full disk, so it never copied that round in nor began its own, and left it beside the
+        // file at its quit, which the next start asked about (2950176); and of two writes that failed, the first
+        // committed and the second not, which the file and log after the stop held (2960408).
+        for (const quint64 seed : { quint64(2950176), quint64(2960408) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -1200,10 +1200,11 @@ private:
     // with nothing of the application holding the log: it may have begun a round of its own that no map noted and
     // left it beside the file (a reader of its own, or its crash, keeping it from being copied in). The next start
     // may then ask, as after another program's crash while the application is stopped; the file as it is opens only
-    // with the rest kept.
+    // with the rest kept. So too beside an application whose every write of the file fails (a full disk): it cannot
+    // copy that round in, so it never begins one of its own, and the round is left beside the file at its stop.
     void playedWhileDead()
     {
-        if (m_app && m_faultArmed && appEnded()) {
+        if ((m_app && m_faultArmed && appEnded()) || databaseWritesFailForGood()) {
             m_pending.touched = true;
             m_pending.fileAsItIs = true;
         }
@@ -1982,7 +1983,7 @@ private:
         const std::optional<State> atPath = leftBeside ? survey.fileAlone : survey.withLog;
         // Unreadable (the test's own copy of the files met a full disk, say) is never a committed state, also where
         // no state is uncertain.
-        if (!atPath || (atPath != m_expected && atPath != m_uncertain)) {
+        if (!atPath || (atPath != m_expected && atPath != m_uncertain && !m_uncertainEarlier.contains(*atPath))) {
             fail(QStringLiteral("the file%1 at the path hold%2 %3, not the last committed state: %4")
                      .arg(leftBeside ? QString() : QStringLiteral(" and log"),
                           leftBeside ? QStringLiteral("s") : QString(), describe(atPath),
