@@ -28,6 +28,9 @@
 namespace {
 // A change of the file must stand this long before its pages are read: a copy in progress moves on meanwhile.
 constexpr qint64 stillMs = 300;
+// A file smaller than the database was is most often a copy coming in: `cp` empties the file before it writes, and a
+// busy disk or a loaded machine can hold its writes longer than stillMs. Such a file must stand this long.
+constexpr qint64 shrunkStillMs = 3000;
 // A stat taken this soon after the file's change time may miss another change within the same tick of the file
 // system's clock.
 constexpr qint64 racyNs = 100'000'000;
@@ -797,7 +800,8 @@ DatabaseGuard::Action DatabaseGuard::lookLocked(qint64 nowMs)
         pendLocked(stat, nowMs);
         return {};
     }
-    if (nowMs - m_pendingSinceMs < stillMs || m_comparing)
+    const qint64 still = stat && stat->size < m_expected.size ? shrunkStillMs : stillMs;
+    if (nowMs - m_pendingSinceMs < still || m_comparing)
         return {};
     if (!stat)
         return decideLocked({ stat, Verdict::Different });

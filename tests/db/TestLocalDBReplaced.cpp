@@ -846,6 +846,34 @@ private slots:
                  QStringLiteral("first,second,third"));
     }
 
+    // A copy of the file's own bytes that emptied it and was then held up a good while (a busy disk) before it wrote:
+    // the looks meanwhile tell nothing, and it is the same database once it is whole.
+    void aCopyHeldUpAfterEmptyingTheFileIsNoReplacement()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        AppProcess app(path);
+        QCOMPARE(app.run(tableOfRows(500)), QStringLiteral("ok"));
+        QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QElapsedTimer heldUp;
+        heldUp.start();
+        while (heldUp.elapsed() < 1000)
+            QCOMPARE(app.run(QStringLiteral("look")), QStringLiteral("ok"));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        QCOMPARE(app.run(QStringLiteral("settle")), QStringLiteral("ok"));
+        QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = -v WHERE id = 1;")), QStringLiteral("ok"));
+        QVERIFY(app.quit());
+        QVERIFY(setAsideFiles(path).isEmpty());
+        QCOMPARE(rawRun(path, QStringLiteral("SELECT v FROM t WHERE id = 1;")), QStringLiteral("-1"));
+        QCOMPARE(rawRun(path, QStringLiteral("SELECT count(*) FROM t;")), QStringLiteral("500"));
+    }
+
     // A write while a change of the file is being told fails as busy, in words that say why, and goes through once
     // it was told.
     void aWriteWaitsWhileAChangeIsTold()
