@@ -495,6 +495,9 @@ private slots:
         // committed and the second not, which the file and log after the stop held (2960408).
         for (const quint64 seed : { quint64(2950176), quint64(2960408) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The same bytes copied back over the file in place by cp, which emptied it first and, on a loaded machine,
+        // was held up longer than the look waited before it wrote: the empty file was told replaced (2960239).
+        QTest::addRow("seed 2960239, a file of 300 MB") << quint64(2960239) << 300;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
