@@ -498,6 +498,10 @@ private slots:
         // The same bytes copied back over the file in place by cp, which emptied it first and, on a loaded machine,
         // was held up longer than the look waited before it wrote: the empty file was told replaced (2960239).
         QTest::addRow("seed 2960239, a file of 300 MB") << quint64(2960239) << 300;
+        // The oracle's own picture: a sync tool renamed a backup's log over the one the application held while every
+        // sync of the log failed on a full disk; the guard could not write the copy that keeps what the held log
+        // holds (named as the log is), and the oracle held that run's commits to be kept all the same (3000585).
+        QTest::addRow("seed 3000585, a small file") << quint64(3000585) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

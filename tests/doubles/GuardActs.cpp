@@ -1910,6 +1910,15 @@ private:
         return m_faultArmed && fullForGood.match(m_faultWords).hasMatch();
     }
 
+    // Whether every write or sync of a file named as the log's fails until the fault is taken away: the kept copy of
+    // the log is named so too.
+    bool logWritesFailForGood() const
+    {
+        static const QRegularExpression fullForGood(
+            QStringLiteral("^(wal|any) (write|sync|any) \\d+\\+ (enospc|eio)$"));
+        return m_faultArmed && fullForGood.match(m_faultWords).hasMatch();
+    }
+
     // ---- Checks -------------------------------------------------------------------------------------------------
 
     // Looks until the application told what changed (`asked`: the answer to a look already asked); `gone` is what it
@@ -2018,6 +2027,10 @@ private:
         Lost lost { what,           state,        fileKept, held.uncopiedBefore && held.uncopiedAfter && logThere,
                     held.logDigest, held.logPages };
         lost.fileCopyBarred = fileKept && databaseWritesFailForGood();
+        // The log the run held, no longer at the path (another renamed or unpacked over it): the guard keeps what it
+        // holds by writing a copy, named as the log is, which a disk full for every write or sync of the log forbids.
+        if (logWritesFailForGood() && (held.logInode == 0 || inodeOf(m_path + QStringLiteral("-wal")) != held.logInode))
+            lost.logMatters = false;
         // A write that met a fault before the act may have committed or not: its frames may be in the log kept.
         if (state == m_expected)
             lost.uncertain = m_uncertain;
