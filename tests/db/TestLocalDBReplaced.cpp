@@ -855,6 +855,11 @@ private slots:
         AppProcess app(path);
         QCOMPARE(app.run(tableOfRows(500)), QStringLiteral("ok"));
         QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        // Every row as committed, with the write after the copy.
+        const QString expected = rawRun(
+            path,
+            QStringLiteral("SELECT group_concat(id || ':' || CASE id WHEN 1 THEN -v ELSE v END || ':' || pad, ',') "
+                           "FROM t;"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -870,8 +875,7 @@ private slots:
         QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = -v WHERE id = 1;")), QStringLiteral("ok"));
         QVERIFY(app.quit());
         QVERIFY(setAsideFiles(path).isEmpty());
-        QCOMPARE(rawRun(path, QStringLiteral("SELECT v FROM t WHERE id = 1;")), QStringLiteral("-1"));
-        QCOMPARE(rawRun(path, QStringLiteral("SELECT count(*) FROM t;")), QStringLiteral("500"));
+        QCOMPARE(rawRun(path, rowsOfT), expected);
     }
 
     // A write while a change of the file is being told fails as busy, in words that say why, and goes through once
