@@ -299,6 +299,13 @@ inline void addSeeds(bool largerFiles)
     // sync of the log failed on a full disk; the guard could not write the copy that keeps what the held log
     // holds (named as the log is), and the oracle held that run's commits to be kept all the same (3000585).
     row(3000585, 1);
+    // The oracle's own picture, on a loaded machine: an older copy written over the file in place as a checkpoint of
+    // the application's wrote into it, which left the pages it did not write past the copy's end as holes (3220274);
+    // the same bytes put back while a checkpoint that had begun before the look wrote into them and failed, marking
+    // nothing in the index (3220220). And a start after a plain crash that asked about the log beside the file,
+    // which no replay met again (3240173).
+    for (const quint64 seed : { quint64(3220220), quint64(3220274), quint64(3240173) })
+        row(seed, 1);
 }
 
 inline void playSeed()

@@ -206,7 +206,8 @@ std::optional<LogFrames> framesOf(const QString& log)
 }
 
 // Whether every page of `path` is `copy`'s at that place or a page of a log kept aside in `folder`: a copy put in place
-// that a checkpoint of the application's wrote into as it came in, and nothing else.
+// that a checkpoint of the application's wrote into as it came in, and nothing else. Past the copy's end a page the
+// checkpoint did not write is a hole, which reads as zeros.
 bool mixtureOf(const QString& path, const QString& copy, const QString& folder)
 {
     QFile copied(copy);
@@ -235,7 +236,8 @@ bool mixtureOf(const QString& path, const QString& copy, const QString& folder)
         const QByteArray theirs = copied.read(pageSize);
         if (page.isEmpty())
             return true;
-        if (page != theirs && !logged.contains(QCryptographicHash::hash(page, QCryptographicHash::Md5)))
+        const bool hole = theirs.isEmpty() && page.count('\0') == page.size();
+        if (page != theirs && !hole && !logged.contains(QCryptographicHash::hash(page, QCryptographicHash::Md5)))
             return false;
     }
 }
@@ -309,6 +311,21 @@ struct IndexState
     quint32 attempted = 0;
     bool uncopied() const { return last > copied; }
 };
+
+// Whether a checkpoint copies frames into the file just now: it holds read lock 0 of the index exclusively from before
+// it marks its frames attempted until it marks them copied or fails (wal.c walCheckpoint; the lock is byte 123 of the
+// index, os_unix.c UNIX_SHM_BASE). A reader's shared hold of it does not count.
+bool checkpointUnderWay(int indexFd)
+{
+    struct flock lock
+    {
+    };
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 123;
+    lock.l_len = 1;
+    return indexFd >= 0 && ::fcntl(indexFd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
 
 std::optional<IndexState> indexState(int indexFd)
 {
@@ -483,6 +500,7 @@ public:
         m_log = open(path + QStringLiteral("-wal"), &logInode);
         m_index = open(path + QStringLiteral("-shm"), nullptr);
         m_indexBefore = indexState(m_index);
+        m_checkpointing = checkpointUnderWay(m_index);
         uncopiedBefore = m_indexBefore && m_indexBefore->uncopied();
         if (m_log >= 0) {
             logDigest = digestOf(descriptorPath(m_log));
@@ -508,12 +526,13 @@ public:
     }
 
     // Whether a checkpoint of the application's ran since the act began, and may have written its file meanwhile:
-    // it set out to copy frames, or copied them, or the log began a new round.
+    // it was under way as the act began (it may write after the look, and, failing, mark nothing), it set out to copy
+    // frames, or copied them, or the log began a new round.
     bool copiedMeanwhile() const
     {
         const std::optional<IndexState> now = indexState(m_index);
-        return !m_indexBefore || !now || now->salts != m_indexBefore->salts || now->copied != m_indexBefore->copied
-            || now->attempted != m_indexBefore->attempted;
+        return m_checkpointing || !m_indexBefore || !now || now->salts != m_indexBefore->salts
+            || now->copied != m_indexBefore->copied || now->attempted != m_indexBefore->attempted;
     }
 
     // The tags kept aside before the act.
@@ -539,6 +558,7 @@ private:
     int m_file = -1;
     int m_log = -1;
     int m_index = -1;
+    bool m_checkpointing = false;
     std::optional<IndexState> m_indexBefore;
 };
 
