@@ -306,6 +306,10 @@ inline void addSeeds(bool largerFiles)
     // which no replay met again (3240173).
     for (const quint64 seed : { quint64(3220220), quint64(3220274), quint64(3240173) })
         row(seed, 1);
+    // The oracle's own picture: a start whose every write of the file failed on a full disk found another program's
+    // round beside the file, which it could not copy in, so its commits went on in that round, and the start after
+    // its crash asked (3300692).
+    row(3300692, 1);
 }
 
 inline void playSeed()

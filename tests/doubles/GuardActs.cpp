@@ -870,7 +870,22 @@ private:
         }
         m_expected = *opened;
         forgetUncertain();
+        // Found beside the file by a start whose every write of the file fails (a full disk), a round no map noted
+        // cannot be copied in, so no round of the application's own begins: its commits go on in that one, and a
+        // start after its crash may ask, as after another program's round beside such an application.
+        if (databaseWritesFailForGood() && uncopiedBeside())
+            playedWhileDead();
         return true;
+    }
+
+    // Whether the log beside the file holds frames not copied into it, as its index says.
+    bool uncopiedBeside() const
+    {
+        const int index = ::open(QFile::encodeName(m_path + QStringLiteral("-shm")).constData(), O_RDONLY | O_CLOEXEC);
+        const std::optional<IndexState> state = indexState(index);
+        if (index >= 0)
+            ::close(index);
+        return state && state->uncopied();
     }
 
     void quitApp()
